@@ -1,0 +1,259 @@
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/http/Http_Failure.h"
+#include "platform/posix/http/WinInet_Error.h"
+#include "tests/live/http/Http_Result.h"
+#include "tests/platform/support/Scratch_Directory.h"
+#include "tests/support/Answering_Server.h"
+#include "tests/support/Nginx_Server.h"
+#include "util/Last_Error.h"
+
+namespace QEL::Tests {
+
+namespace {
+
+using namespace FrontEnd::Platform;
+using namespace FrontEnd::FileCache;
+using FrontEnd::Util::Get_Last_Error;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+constexpr auto Pending = static_cast<HResult>(0x8000000A);
+constexpr auto Invalid_Argument = static_cast<HResult>(0x80070057);
+constexpr auto Invalid_Url = static_cast<HResult>(0x80072EE5);
+
+std::unique_ptr<IRequest_Object> New_Request() {
+    auto creation = Create_Request_Object();
+    EXPECT_EQ(creation.result, 0);
+    return std::move(creation.object);
+}
+
+class Request_Object : public testing::Test {
+protected:
+    Answering_Server m_Server;
+};
+
+TEST_F(Request_Object, AsksForTheFileAsItIs) {
+    Get(m_Server.Url("/a.xml?b=c#d"));
+
+    EXPECT_EQ(m_Server.Request(), "GET /a.xml?b=c HTTP/1.1\r\nHost: good.test:" + std::to_string(m_Server.Port()) +
+                                      "\r\nUser-Agent: QELFileCache/1.0\r\nAccept: */*\r\n\r\n");
+}
+
+TEST_F(Request_Object, EncodesBlanksAndBytesThatAUrlCannotHold) {
+    Get(m_Server.Url("/my file \xC3\xA4.xml?q=a b"));
+
+    EXPECT_THAT(m_Server.Request(), StartsWith("GET /my%20file%20%c3%a4.xml?q=a+b HTTP/1.1\r\n"));
+}
+
+TEST_F(Request_Object, DescribesAnEmptyBody) {
+    const auto request = New_Request();
+    request->Open("GET", m_Server.Url());
+    ASSERT_EQ(request->Send(), 0);
+    Response_Body body;
+    ASSERT_EQ(request->Get_Response_Body(body), 0);
+
+    EXPECT_EQ(body.type, Byte_Array_Type);
+    EXPECT_EQ(body.dimensions, 1U);
+    EXPECT_EQ(body.lower_bound_result, 0);
+    EXPECT_EQ(body.upper_bound_result, 0);
+    EXPECT_EQ(body.lower_bound, 0);
+    EXPECT_EQ(body.upper_bound, -1);
+    EXPECT_EQ(body.access_result, 0);
+    EXPECT_NE(body.data, nullptr);
+}
+
+TEST_F(Request_Object, LeavesABodyToWhoeverHoldsIt) {
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+    Response_Body body;
+    {
+        const auto request = New_Request();
+        request->Open("GET", m_Server.Url());
+        ASSERT_EQ(request->Send(), 0);
+        ASSERT_EQ(request->Get_Response_Body(body), 0);
+    }
+    EXPECT_EQ(body.upper_bound, 2);
+    EXPECT_EQ(std::string(body.data, 3), "abc");
+}
+
+TEST_F(Request_Object, FindsHeadersInAnyLetterCase) {
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nLAST-modified:  Monday \r\nContent-Length: 0\r\n\r\n");
+    const auto request = New_Request();
+    request->Open("GET", m_Server.Url());
+    ASSERT_EQ(request->Send(), 0);
+    std::string value = "untouched";
+
+    EXPECT_EQ(request->Get_Response_Header("Last-Modified", value), 0);
+    EXPECT_EQ(value, "Monday");
+    EXPECT_EQ(request->Get_Response_Header("Content-Type", value), 0);
+    EXPECT_EQ(value, "");
+}
+
+TEST_F(Request_Object, ReadsNoBodyAfterHead) {
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nLast-Modified: Monday\r\nContent-Length: 100\r\n\r\n");
+
+    const auto outcome = Head(m_Server.Url());
+
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.last_modified, "Monday");
+    EXPECT_EQ(outcome.body, "");
+}
+
+TEST_F(Request_Object, TakesTheSizeOfAHugeFileFromHead) {
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nContent-Length: 30000000000\r\n\r\n");
+
+    EXPECT_EQ(Head(m_Server.Url()).status, 200);
+}
+
+TEST_F(Request_Object, IgnoresABodyThatComesWithHead) {
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+
+    const auto outcome = Head(m_Server.Url());
+
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.body, "");
+}
+
+TEST_F(Request_Object, ServesOneRequestAfterTheOther) {
+    const auto request = New_Request();
+    m_Server.Answer_With("HTTP/1.1 404 Not Found\r\nLast-Modified: Monday\r\nContent-Length: 3\r\n\r\nabc");
+    request->Open("GET", m_Server.Url());
+    ASSERT_EQ(request->Send(), 0);
+    m_Server.Answer_With("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+    ASSERT_EQ(request->Open("GET", m_Server.Url()), 0);
+    long status = 0;
+    std::string header;
+    EXPECT_EQ(request->Get_Status(status), Pending);
+    ASSERT_EQ(request->Send(), 0);
+
+    EXPECT_EQ(request->Get_Status(status), 0);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(request->Get_Response_Header("Last-Modified", header), 0);
+    EXPECT_EQ(header, "");
+}
+
+TEST_F(Request_Object, AnswersWithNothingAfterAFailure) {
+    const auto request = New_Request();
+    request->Open("GET", m_Server.Url());
+    ASSERT_EQ(request->Send(), 0);
+    m_Server.Answer_With("rubbish");
+    long status = 1;
+    std::string header = "untouched";
+    Response_Body body;
+
+    EXPECT_EQ(request->Send(), HResult_From_Win32(Error_Http_Invalid_Server_Response));
+    EXPECT_EQ(Get_Last_Error(), Error_Http_Invalid_Server_Response);
+    EXPECT_THAT(request->Error_Description(Request_Interface::XMLHTTPRequest), HasSubstr("not valid HTTP"));
+    EXPECT_EQ(request->Get_Status(status), Pending);
+    EXPECT_EQ(request->Get_Response_Header("Last-Modified", header), Pending);
+    EXPECT_EQ(request->Get_Response_Body(body), Pending);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(header, "untouched");
+    EXPECT_EQ(body.type, 0);
+}
+
+TEST(Request_Object_Order, IsKept) {
+    const auto request = New_Request();
+    long status = 0;
+    std::string header;
+    Response_Body body;
+
+    EXPECT_EQ(request->Error_Description(Request_Interface::XMLHTTPRequest), "");
+    EXPECT_EQ(request->Send(), Pending);
+    EXPECT_EQ(request->Get_Status(status), Pending);
+    EXPECT_EQ(request->Open("GET", "http://good.test/"), 0);
+    EXPECT_EQ(request->Get_Status(status), Pending);
+    EXPECT_EQ(request->Get_Response_Header("Last-Modified", header), Pending);
+    EXPECT_EQ(request->Get_Response_Body(body), Pending);
+    EXPECT_EQ(request->Open("GET", "no URL"), Invalid_Url);
+    EXPECT_EQ(request->Send(), Pending);
+    EXPECT_NE(request->Error_Description(Request_Interface::XMLHTTPRequest), "");
+}
+
+TEST(Request_Object_Open, TakesGetAndHeadOnly) {
+    for (const auto* method : {"POST", "get", "", "GET\r\nX: y"}) {
+        EXPECT_EQ(New_Request()->Open(method, "http://good.test/"), Invalid_Argument) << method;
+    }
+}
+
+TEST(Request_Object_Open, RefusesWhatIsNoHttpUrl) {
+    using namespace std::string_literals;
+    const std::string urls[] = {"",
+                                "http:",
+                                "http://",
+                                "http:///file.xml",
+                                "https://:443/file.xml",
+                                "http://good.test:99999/",
+                                "http://good.test:port/",
+                                "good.test/file.xml",
+                                "/file.xml",
+                                "//good.test/file.xml",
+                                "file:///etc/passwd",
+                                "ftp://good.test/file.xml",
+                                "gopher://good.test/",
+                                "http://good.test/a\r\nX-Forged: b",
+                                "http://good.test/a\nb",
+                                "http://good.test/a\rb",
+                                "http://good.test/a\0b"s,
+                                "http://good.test\0.evil.test/"s,
+                                "http://good.test/a\tb",
+                                "http://good.test/\x7F",
+                                "http://good test/",
+                                "\\\\server\\share\\file.xml",
+                                "http://good.test/" + std::string(70000, 'x')};
+    for (const auto& url : urls) {
+        const auto request = New_Request();
+        EXPECT_EQ(request->Open("GET", url), Invalid_Url) << url;
+        EXPECT_EQ(Get_Last_Error(), Error_Internet_Invalid_URL);
+        EXPECT_THAT(request->Error_Description(Request_Interface::XMLHTTPRequest), HasSubstr("not valid")) << url;
+    }
+}
+
+TEST(Request_Object_Open, TakesUrlsOfAllForms) {
+    for (const auto* url : {"http://good.test", "HTTP://GOOD.TEST:80/", "https://good.test/?a=b", "http://127.0.0.1/",
+                            "http://[::1]:8080/a", "http://user:password@good.test/"}) {
+        EXPECT_EQ(New_Request()->Open("GET", url), 0) << url;
+    }
+}
+
+TEST(Request_Object_On_Nginx, ReadsEveryByte) {
+    const Nginx_Server server(std::vector{Nginx_Site()});
+    const auto body = Rubbish(3'000'000);
+    server.Write("binary.xml", body);
+
+    const auto outcome = Get(server.Url("/binary.xml"));
+
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.content_type, "application/xml");
+    EXPECT_THAT(outcome.last_modified, testing::EndsWith(" GMT"));
+    EXPECT_TRUE(outcome.body == body);
+}
+
+TEST(Request_Object_On_Nginx, AnswersWithErrorStatusesAsTheyAre) {
+    const Nginx_Server server(
+        std::vector{Nginx_Site{"location /forbidden { return 403; } location /broken { return 500; }\n", {}}});
+    EXPECT_EQ(Get(server.Url("/missing")).status, 404);
+    EXPECT_EQ(Get(server.Url("/forbidden")).status, 403);
+    EXPECT_EQ(Head(server.Url("/broken")).status, 500);
+}
+
+TEST_F(Request_Object, ReadsAChunkedBody) {
+    m_Server.Answer_With(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;extension=1\r\n0123456789abcdef\r\n"
+        "0\r\nX-Trailer: y\r\n\r\n");
+
+    EXPECT_EQ(Get(m_Server.Url()).body, "abc0123456789abcdef");
+}
+
+TEST_F(Request_Object, ReadsABodyThatEndsWithTheConnection) {
+    m_Server.Answer_With("HTTP/1.0 200 OK\r\n\r\n" + Rubbish(3'000'000));
+
+    EXPECT_TRUE(Get(m_Server.Url()).body == Rubbish(3'000'000));
+}
+
+} // namespace
+
+} // namespace QEL::Tests
