@@ -29,6 +29,7 @@ protected:
         }
         const std::string out = m_Scratch / "out";
         const int status = Run_Beside_The_Tests("qelfilecache", words, ">\"" + out + "\" 2>\"" + m_Scratch / "err\"");
+        results = Content_Of(out);
         messages = Content_Of(m_Scratch / "err");
         std::erase(messages, '\r');
         return status;
@@ -90,6 +91,7 @@ protected:
     const std::string list = m_Scratch / "cache/qelfilecache_Metadata.txt";
     const std::string local = m_Scratch.Write("local.xml");
     const std::string requests = m_Scratch.Write("requests.txt", local + "\n");
+    std::string results;
     std::string messages;
 };
 
@@ -217,6 +219,44 @@ TEST_F(Neighbours, KeepTheirListsAndDirectories) {
     fs::remove(list);
     List({In_Cache("0")});
     Expect_Done("--force");
+}
+
+TEST_F(Neighbours, ReadNoPasswords) {
+    const std::string url = "http://user:secret@127.0.0.1:1/a";
+    m_Scratch.Write("cache/qelfilecache_Metadata.txt", "QEL Logon Landscape Cache Metadata\nversion\n2\nentries\n1\n"
+                                                       "monday\n132000000000000000\n" +
+                                                           In_Cache("0") + "\n" + url + "\n");
+    m_Scratch.Write("requests.txt", url + "\n" + url + "b\n");
+    const std::string trace = m_Scratch.Write("trace.trc");
+    const std::vector<Words> commands = {{"list"},
+                                         {"list", "--json"},
+                                         {"get", url + "b"},
+                                         {"get", "--json", url + "b"},
+                                         {"explain", "--check", url},
+                                         {"explain", "--json", "--check", url},
+                                         {"prefetch", requests},
+                                         {"trace", trace},
+                                         {"trace", "--json", trace},
+                                         {url}};
+    Run_Beside_The_Tests(
+        "qelfilecache",
+        {"--cache-dir", cache, "--trace-level", "4", "--trace-dir", m_Scratch.Path().string(), "get", url + "b"},
+        ">\"" + trace + ".out\" 2>&1");
+    for (const auto& file : fs::directory_iterator(m_Scratch.Path())) {
+        if (file.path().filename().string().starts_with("qelfilecache_")) {
+            m_Scratch.Write("trace.trc", Content_Of(file));
+        }
+    }
+    ASSERT_THAT(Content_Of(trace), HasSubstr("secret"));
+    for (const Words& command : commands) {
+        Run(command);
+        std::string shown = results + messages;
+        if (const auto request = shown.find("\"request\": \"" + url); request != std::string::npos) {
+            EXPECT_NE(command.front(), "trace");
+            shown.erase(request, shown.find('\n', request) - request);
+        }
+        EXPECT_THAT(shown, AllOf(HasSubstr("//user:***@127.0.0.1"), Not(HasSubstr("secret")))) << command.front();
+    }
 }
 
 #ifndef _WIN32

@@ -12,13 +12,55 @@ namespace {
 
 const std::string Umlauts = "\xC3\xA4\xC3\xB6\xC3\xBC"; // three letters
 
-TEST(Printable_Text, ShowsControlCharactersOfOneAndTwoBytes) {
+TEST(Printable_Text, ShowsControlCharacters) {
     EXPECT_EQ(Util::Printable("a\nb\x1B[31m\x7F"), "a\\x0Ab\\x1B[31m\\x7F");
     EXPECT_EQ(Util::Printable(std::string("\0", 1)), "\\x00");
-    EXPECT_EQ(Util::Printable("\xC2\x9B" + std::string("31m")), "\\xC2\\x9B31m");
-    EXPECT_EQ(Util::Printable("\xC2\x80\xC2\x9F"), "\\xC2\\x80\\xC2\\x9F");
-    for (const std::string text : {"http://server/a b", "\xC3\xBC", "\xC2\xA0", "\xC2", "\x9B", "\xE2\x82\xAC", ""}) {
-        EXPECT_EQ(Util::Printable(text), text);
+}
+
+struct Shown {
+    const char* encoding;
+    std::string text;
+    std::string shown;
+};
+
+TEST(Printable_Text, ShowsWhatSteersATerminalAndKeepsTheRest) {
+    const std::vector<Shown> cases = {
+        {"UTF-8", "http://server/a b", "http://server/a b"},
+        {"UTF-8", "\xC3\xBC\xE2\x80\x93\xC2\xA0\xF0\x9F\x98\x80", "\xC3\xBC\xE2\x80\x93\xC2\xA0\xF0\x9F\x98\x80"},
+        {"UTF-8", "\xC2\x80\xC2\x9F", "\\xC2\\x80\\xC2\\x9F"},
+        {"UTF-8", "\xC2", "\\xC2"},
+        {"UTF-8", "\x9B\xFC", "\\x9B\\xFC"},
+        {"UTF-8", "\xC0\x80\xED\xA0\x80", "\\xC0\\x80\\xED\\xA0\\x80"},
+        {"UTF-8", "\xD8\x9C\xE2\x80\x8D", "\\xD8\\x9C\xE2\x80\x8D"},
+        {"UTF-8", "\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\x90", "\\xE2\\x80\\x8E\\xE2\\x80\\x8F\xE2\x80\x90"},
+        {"UTF-8", "\xE2\x80\xA9\xE2\x80\xAA\xE2\x80\xAE", "\xE2\x80\xA9\\xE2\\x80\\xAA\\xE2\\x80\\xAE"},
+        {"UTF-8", "\xE2\x81\xA5\xE2\x81\xA6\xE2\x81\xA9", "\xE2\x81\xA5\\xE2\\x81\\xA6\\xE2\\x81\\xA9"},
+        {"CP1252", "\xFC\x96\xC3\xBC", "\xFC\x96\xC3\xBC"},
+        {"CP1252", "\x81\x9B", "\\x81\x9B"},
+        {"CP932", "\x83\x5C", "\x83\x5C"},
+    };
+    for (const Shown& row : cases) {
+        EXPECT_EQ(Util::Printable(row.text, row.encoding), row.shown) << row.encoding;
+    }
+}
+
+TEST(Printable_Text, OfJsonIsJson) {
+    EXPECT_EQ(Util::Printable_Json("{\n \"\xC3\xBC\": \"\xC2\x9B\xE2\x80\xAE\x7F\"\n}"),
+              "{\n \"\xC3\xBC\": \"\\u009B\\u202E\\u007F\"\n}");
+}
+
+TEST(Printable_Text, HoldsNoPassword) {
+    const char* const cases[][2] = {
+        {"http://user:secret@server/a", "http://user:***@server/a"},
+        {"url 'https://u:p@ss: w'ord@server' failed", "url 'https://u:***@server' failed"},
+        {"http://u:p@a/b,\nhttp://u:@c?d", "http://u:***@a/b,\\x0Ahttp://u:***@c?d"},
+        {"http://server:80/a:b@c", "http://server:80/a:b@c"},
+        {"http://user@server:80", "http://user@server:80"},
+        {"user:secret@server", "user:secret@server"},
+        {"://", "://"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(Util::Printable(text, "UTF-8"), shown);
     }
 }
 
