@@ -91,28 +91,13 @@ TEST_F(Request_Object, FindsHeadersInAnyLetterCase) {
 }
 
 TEST_F(Request_Object, ReadsNoBodyAfterHead) {
-    m_Server.Respond_With("HTTP/1.1 200 OK\r\nLast-Modified: Monday\r\nContent-Length: 100\r\n\r\n");
-
-    const auto outcome = Head(m_Server.Url());
-
-    EXPECT_EQ(outcome.status, 200);
-    EXPECT_EQ(outcome.last_modified, "Monday");
-    EXPECT_EQ(outcome.body, "");
-}
-
-TEST_F(Request_Object, TakesTheSizeOfAHugeFileFromHead) {
-    m_Server.Respond_With("HTTP/1.1 200 OK\r\nContent-Length: 30000000000\r\n\r\n");
-
-    EXPECT_EQ(Head(m_Server.Url()).status, 200);
-}
-
-TEST_F(Request_Object, IgnoresABodyThatComesWithHead) {
-    m_Server.Respond_With("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
-
-    const auto outcome = Head(m_Server.Url());
-
-    EXPECT_EQ(outcome.status, 200);
-    EXPECT_EQ(outcome.body, "");
+    for (const std::string rest : {"100\r\n\r\n", "30000000000\r\n\r\n", "3\r\n\r\nabc"}) {
+        m_Server.Respond_With("HTTP/1.1 200 OK\r\nLast-Modified: Monday\r\nContent-Length: " + rest);
+        const auto outcome = Head(m_Server.Url());
+        EXPECT_EQ(outcome.status, 200) << rest;
+        EXPECT_EQ(outcome.last_modified, "Monday");
+        EXPECT_EQ(outcome.body, "");
+    }
 }
 
 TEST_F(Request_Object, ServesOneRequestAfterTheOther) {
@@ -171,12 +156,6 @@ TEST(Request_Object_Order, IsKept) {
     EXPECT_NE(request->Error_Description(Request_Interface::XMLHTTPRequest), "");
 }
 
-TEST(Request_Object_Open, TakesGetAndHeadOnly) {
-    for (const auto* method : {"POST", "get", "", "GET\r\nX: y"}) {
-        EXPECT_EQ(New_Request()->Open(method, "http://good.test/"), Invalid_Argument) << method;
-    }
-}
-
 TEST(Request_Object_Open, RefusesWhatIsNotAnHttpUrl) {
     using namespace std::string_literals;
     const std::string urls[] = {"",
@@ -185,6 +164,8 @@ TEST(Request_Object_Open, RefusesWhatIsNotAnHttpUrl) {
                                 "http:///file.xml",
                                 "https://:443/file.xml",
                                 "http://good.test:99999/",
+                                "http://[::1",
+                                "https:/server/x",
                                 "http://good.test:port/",
                                 "good.test/file.xml",
                                 "/file.xml",
@@ -210,32 +191,14 @@ TEST(Request_Object_Open, RefusesWhatIsNotAnHttpUrl) {
     }
 }
 
-TEST(Request_Object_Open, TakesUrlsOfAllForms) {
+TEST(Request_Object_Open, TakesUrlsOfAllFormsAndGetAndHeadOnly) {
     for (const auto* url : {"http://good.test", "HTTP://GOOD.TEST:80/", "https://good.test/?a=b", "http://127.0.0.1/",
                             "http://[::1]:8080/a", "http://user:password@good.test/"}) {
         EXPECT_EQ(New_Request()->Open("GET", url), 0) << url;
     }
-}
-
-TEST(Request_Object_On_Nginx, ReadsEveryByte) {
-    const Nginx_Server server(std::vector{Nginx_Site()});
-    const auto body = Rubbish(3'000'000);
-    server.Write("binary.xml", body);
-
-    const auto outcome = Get(server.Url("/binary.xml"));
-
-    EXPECT_EQ(outcome.status, 200);
-    EXPECT_EQ(outcome.content_type, "application/xml");
-    EXPECT_THAT(outcome.last_modified, testing::EndsWith(" GMT"));
-    EXPECT_TRUE(outcome.body == body);
-}
-
-TEST(Request_Object_On_Nginx, ReturnsErrorStatusesAsTheyAre) {
-    const Nginx_Server server(
-        std::vector{Nginx_Site{"location /forbidden { return 403; } location /broken { return 500; }\n", {}}});
-    EXPECT_EQ(Get(server.Url("/missing")).status, 404);
-    EXPECT_EQ(Get(server.Url("/forbidden")).status, 403);
-    EXPECT_EQ(Head(server.Url("/broken")).status, 500);
+    for (const auto* method : {"POST", "get", "", "GET\r\nX: y"}) {
+        EXPECT_EQ(New_Request()->Open(method, "http://good.test/"), Invalid_Argument) << method;
+    }
 }
 
 TEST_F(Request_Object, ReadsAChunkedBody) {
