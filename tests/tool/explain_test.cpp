@@ -38,9 +38,10 @@ TEST_F(Explain, SaysWhatComesNextAndAsksTheServerForACheckAlone) {
     EXPECT_EQ(Verdict(Check_Url(m_Url)), "would be served from a new copy.\n");
     Tool_Result result = Check_Url(m_Server.Url("/missing.xml"));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_THAT(result.out, HasSubstr("status 404: not found."));
-    EXPECT_EQ(Verdict(result), "would not be served: there is no copy, and the server responds with status 404, "
-                               "unless a download succeeds all the same.\n");
+    EXPECT_THAT(result.out, HasSubstr("status 404 (not found). Check the address, "));
+    EXPECT_EQ(Verdict(result),
+              "would not be served: there is no copy, and the server responds with status 404 (not found), "
+              "unless a download succeeds all the same.\n");
     EXPECT_THAT(m_Server.Requests(), ElementsAre("HEAD /a.xml", "HEAD /missing.xml"));
 
     Fetch();
@@ -57,7 +58,7 @@ TEST_F(Explain, SaysWhatComesNextAndAsksTheServerForACheckAlone) {
     Set_Expiry_Period(0);
     EXPECT_EQ(Verdict(Check_Url(m_Url)), "would be served from a new copy, because the server has another version.\n");
     m_Server.Publish("/a.xml", "<a/>", Monday);
-    EXPECT_EQ(Verdict(Check_Url(m_Url)), "would be served from the copy, because the server has the same version.\n");
+    EXPECT_EQ(Verdict(Check_Url(m_Url)), "would be served from the copy: Last-Modified is the same.\n");
     m_Server.Stop();
     result = Check_Url(m_Url);
     EXPECT_EQ(result.exit_status, 0);
@@ -77,8 +78,90 @@ TEST_F(Explain, AgreesWithGetOnBlanksAndLettersBeyondAscii) {
         const json foretold = json::parse(Run_On_Cache({"explain", "--json", "--check", url}).out);
         EXPECT_EQ(foretold[0]["remote"]["status"], 404);
         EXPECT_EQ(foretold[0]["expected"], "failed");
-        EXPECT_THAT(Run_On_Cache({"get", url}).err, HasSubstr("the server responded with an error status"));
+        EXPECT_THAT(Run_On_Cache({"get", url}).err,
+                    HasSubstr("the server responds with status 404 (not found)\n  Next: check the address, "));
     }
+}
+
+TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
+    Web_Server proxy("HTTP/1.1 407 No\r\nContent-Length: 0\r\n\r\n");
+    const std::string port = std::to_string(proxy.Port());
+    const std::string named = "proxy 127.0.0.1:" + port + " (http_proxy)";
+    const auto run = [&](const Words& arguments) {
+        Tool_Run through_proxy = A_Run_On_Cache(arguments);
+        through_proxy.environment["http_proxy"] = through_proxy.environment["https_proxy"] =
+            "http://user:secret@127.0.0.1:" + port;
+        const Tool_Result result = Run_Tool(through_proxy);
+        EXPECT_THAT(result.out + result.err, Not(HasSubstr("secret")));
+        return result;
+    };
+    const std::string wants_login = "the " + named + " requires a login that it accepts (status 407)";
+    EXPECT_THAT(run({"get", m_Url}).err, HasSubstr(wants_login + "\n  Next: have the proxy let this machine"));
+    const Tool_Result asked = run({"explain", "--check", m_Url});
+    EXPECT_THAT(asked.out, AllOf(HasSubstr(". The request goes through the " + named + ".\n"),
+                                 HasSubstr("Asked just now, " + wants_login + ". Have the proxy let this machine")));
+    EXPECT_THAT(Verdict(asked), HasSubstr("there is no copy, and " + wants_login));
+    EXPECT_EQ(json::parse(run({"explain", "--json", m_Url}).out)[0]["proxy"],
+              (json{{"address", "127.0.0.1:" + port}, {"source", "http_proxy"}}));
+    EXPECT_THAT(Verdict(run({"explain", "--check", "https://server.example/"})),
+                HasSubstr("the proxy 127.0.0.1:" + port +
+                          " (https_proxy) requires a login that it accepts (status 407; error 12029)"));
+    proxy.Stop();
+    EXPECT_THAT(Verdict(run({"explain", "--check", m_Url})),
+                HasSubstr("and the " + named + " cannot be connected to: Connection refused (error 12029)."));
+
+    EXPECT_THAT(Explain_Url(m_Url).out, HasSubstr("The request goes to the server directly: no proxy is configured."));
+    Tool_Run exempt = A_Run_On_Cache({"explain", m_Url});
+    exempt.environment["http_proxy"] = "127.0.0.1:1";
+    exempt.environment["no_proxy"] = "127.0.0.1";
+    EXPECT_THAT(Run_Tool(exempt).out, HasSubstr("to the server directly: no_proxy names no proxy for it."));
+}
+
+TEST_F(Explain, SaysThatTheSameDateHidesOtherContent) {
+    Fetch();
+    m_Server.Publish("/a.xml", "<b/>", Monday);
+    Tool_Result result = Check_Url(m_Url);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_THAT(result.out,
+                HasSubstr("as the copy says: Last-Modified is the same; the cache compares nothing else.\n"));
+    m_Server.Publish("/a.xml", "<longer/>", Monday);
+    result = Check_Url(m_Url);
+    EXPECT_EQ(result.exit_status, 3);
+    EXPECT_THAT(result.out,
+                HasSubstr("compares nothing else. But the server's file has 9 bytes and the copy 4: publish "
+                          "the file with a new time of change."));
+    EXPECT_THAT(Verdict(result),
+                EndsWith("; Last-Modified is the same; but its length is another one, so the copy is out of date.\n"));
+    m_Server.Publish("/a.xml", "<a/>", Tuesday);
+    EXPECT_EQ(Check_Url(m_Url).exit_status, 3);
+    EXPECT_EQ(Run_On_Cache({"explain", "--check", m_Url, "missing.xml"}).exit_status, 1);
+    EXPECT_EQ(Explain_Url(m_Url).exit_status, 0);
+}
+
+TEST_F(Explain, SaysWhatTheServerReallySaid) {
+    const std::tuple<const char*, const char*, const char*> responses[] = {
+        {"200 OK\r\nContent-Type: Text/HTML\r\nContent-Length: 9\r\nAge: 7\r\nVia: 1.1 near\r\n",
+         "The response is 'Text/HTML', 9 B. An HTTP cache has had it for 7 seconds (Age). It came by way of '1.1 near' "
+         "(Via). But that is a page (HTML) in place of an XML file.",
+         "would be served from a new copy; but that is a page (HTML) in place of an XML file.\n"},
+        {"204 No Content\r\n", "status 204 (no content: the response is empty and no file). Check the address",
+         "from a new copy; but the server responds with status 204 (no content: the response is empty and no file).\n"},
+        {"206 Partial Content\r\nContent-Length: 0\r\n", "status 206 (a part of the file, not the file). Read the log",
+         "from a new copy; but the server responds with status 206 (a part of the file, not the file).\n"}};
+    for (const auto& [response, step, verdict] : responses) {
+        m_Server.Respond_With(std::string("HTTP/1.1 ") + response + "\r\n");
+        const Tool_Result result = Check_Url(m_Url);
+        EXPECT_THAT(result.out, HasSubstr(step));
+        EXPECT_THAT(Verdict(result), EndsWith(verdict));
+    }
+    Web_Server elsewhere;
+    elsewhere.Publish("/login", "", Monday);
+    m_Server.Respond_With("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.Url("/login") +
+                          "\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_THAT(Check_Url(m_Url).out, HasSubstr("The request was redirected to '" + elsewhere.Url("/login") + "'."));
+    const json remote = json::parse(Run_On_Cache({"explain", "--check", "--json", m_Url}).out)[0]["remote"];
+    EXPECT_EQ(remote["final_url"], elsewhere.Url("/login"));
+    EXPECT_EQ(remote["content_length"], 0);
 }
 
 TEST_F(Explain, ChangesNothing) {
@@ -295,8 +378,8 @@ TEST_F(Explain, SaysWhatACertificateErrorLeadsTo) {
     EXPECT_THAT(result.out, AllOf(HasSubstr("the request fails: certificate errors are never overlooked"),
                                   HasSubstr("Error 12037: The certificate of the server localhost (port "),
                                   HasSubstr("So its certificate is not valid. A second attempt failed too.")));
-    EXPECT_EQ(Verdict(result), "would not be served: there is no copy, and the server's certificate has expired or is "
-                               "not yet valid (error 12037).\n");
+    EXPECT_THAT(Verdict(result),
+                EndsWith(" has expired or is not yet valid (certificate has expired; error 12037).\n"));
     result = check("CertErrorHandlingMode = 1\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_THAT(result.out, AllOf(HasSubstr("the address is not on the white list"),
