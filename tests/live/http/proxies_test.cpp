@@ -107,6 +107,35 @@ TEST_F(Proxy, ThatDoesNotExistIsReported) {
     EXPECT_THAT(outcome.description, HasSubstr("proxy"));
 }
 
+TEST_F(Proxy, OrTheServerBehindItIsNamedWhereEitherMayHaveFailed) {
+    const std::pair<Web_Server::Behaviour, const char*> proxies[] = {
+        {[](Server_Connection&) {}, "ended the connection before its response was complete"},
+        {[](Server_Connection& client) { client.Wait_For_Client_To_Go(); }, "did not respond in time"}};
+    for (const auto& [behaviour, failure] : proxies) {
+        const Web_Server server(behaviour);
+        const Environment_Variable proxy("http_proxy", server.Url("").c_str());
+        EXPECT_THAT(Get("http://behind.invalid/file.xml", Short_Receive).description,
+                    StartsWith("The proxy " + server.Url("").substr(std::string("http://").size()) +
+                               ", or the server behind.invalid (port 80) behind it, " + failure));
+    }
+}
+
+TEST_F(Proxy, OfAVariableThatIsNotValidIsNotBlamed) {
+    const std::pair<const char*, std::uint32_t> values[] = {
+        {"http://a:se cret@good.test:1", 12007}, {"http://a:se#cret@good.test:1", 12007},
+        {"http://a:se/cret@good.test:1", 12007}, {" http://good.test:1", 12007},
+        {"http://good.test:99999", 12007},       {"ftp://good.test:1", 12029}};
+    for (const auto& [value, error] : values) {
+        const Environment_Variable proxy("http_proxy", value);
+        const auto outcome = Get("http://behind.invalid/file.xml");
+        EXPECT_EQ(outcome.Error(), error) << value;
+        EXPECT_THAT(outcome.description,
+                    AllOf(StartsWith("The variable http_proxy names no valid proxy. Write http://server:port, and in "),
+                          Not(HasSubstr("cret"))))
+            << value;
+    }
+}
+
 } // namespace
 
 } // namespace QEL::Tests
