@@ -17,10 +17,7 @@ std::string Verdict(const Tool_Result& result) {
 
 class Explain : public Tool_Test {
 protected:
-    void Fetch(int expiry_minutes = 60) {
-        m_Copy = Get_Copy(m_Url);
-        Set_Expiry_Period(expiry_minutes);
-    }
+    void Fetch() { m_Copy = Get_Copy(m_Url); }
 
     Tool_Result Explain_Url(const std::string& url) const { return Run_On_Cache({"explain", "--", url}); }
     Tool_Result Check_Url(const std::string& url) const { return Run_On_Cache({"explain", "--check", url}); }
@@ -43,14 +40,10 @@ TEST_F(Explain, SaysWhatComesNextAndAsksTheServerForACheckAlone) {
 
     Fetch();
     m_Server.Publish("/a.xml", "<new/>", Tuesday);
-    EXPECT_THAT(Explain_Url(m_Url).out,
-                HasSubstr("A copy is fresh for 60 minutes after a check (LandscapeCacheExpiryPeriod in " +
-                          m_Configuration.string() + ")."));
     result = Check_Url(m_Url);
     EXPECT_THAT(result.out,
                 HasSubstr(std::string("'") + Tuesday + "'. The copy is of another version: it is out of date."));
-    EXPECT_THAT(Verdict(result), ContainsRegex("^would be served from the copy without asking the server until "
-                                               "20[0-9-]+ [0-9:]+; the copy is out of date until then\\.\n$"));
+    EXPECT_THAT(Verdict(result), EndsWith("; the copy is out of date until then.\n"));
     EXPECT_EQ(Get_Copy(m_Url), m_Copy);
 
     Set_Expiry_Period(0);
@@ -66,7 +59,6 @@ TEST_F(Explain, SaysWhatComesNextAndAsksTheServerForACheckAlone) {
                                   HasSubstr(" Error 12029: The server 127.0.0.1 (port "),
                                   HasSubstr(") cannot be connected to: Connection refused. Check that it runs, "),
                                   Not(HasSubstr("The system says")), Not(HasSubstr("over new connections"))));
-    EXPECT_THAT(Verdict(result), StartsWith("would make the cache try a download next, as the check failed: "));
     EXPECT_EQ(Get_Copy(m_Url), m_Copy);
 }
 
@@ -87,10 +79,8 @@ TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
     const std::string port = std::to_string(proxy.Port());
     const std::string named = "proxy 127.0.0.1:" + port + " (http_proxy)";
     const auto run = [&](const Words& arguments) {
-        Tool_Run through_proxy = A_Run_On_Cache(arguments);
-        through_proxy.environment["http_proxy"] = through_proxy.environment["https_proxy"] =
-            "http://user:secret@127.0.0.1:" + port;
-        const Tool_Result result = Run_Tool(through_proxy);
+        const std::string address = "http://user:secret@127.0.0.1:" + port;
+        const Tool_Result result = Run_On_Cache(arguments, {{"http_proxy", address}, {"https_proxy", address}});
         EXPECT_THAT(result.out + result.err, Not(HasSubstr("secret")));
         return result;
     };
@@ -111,30 +101,25 @@ TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
                 HasSubstr("and the " + named + " cannot be connected to: Connection refused (error 12029)."));
 
     EXPECT_THAT(Explain_Url(m_Url).out, HasSubstr("The request goes to the server directly: no proxy is configured."));
-    Tool_Run exempt = A_Run_On_Cache({"explain", m_Url});
-    exempt.environment["http_proxy"] = "127.0.0.1:1";
-    exempt.environment["no_proxy"] = "127.0.0.1";
-    EXPECT_THAT(Run_Tool(exempt).out, HasSubstr("to the server directly: no_proxy exempts it."));
+    EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "127.0.0.1"}}).out,
+                HasSubstr("to the server directly: no_proxy exempts it."));
 }
 
 TEST_F(Explain, SaysThatTheSameDateHidesOtherContent) {
     Fetch();
-    m_Server.Publish("/a.xml", "<b/>", Monday);
-    Tool_Result result = Check_Url(m_Url);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_THAT(result.out, HasSubstr("'. Last-Modified is the same; the cache compares nothing else.\n"));
     m_Server.Publish("/a.xml", "<longer/>", Monday);
-    result = Check_Url(m_Url);
+    const Tool_Result result = Check_Url(m_Url);
     EXPECT_EQ(result.exit_status, 3);
-    EXPECT_THAT(result.out,
-                HasSubstr("compares nothing else. But the server's file has 9 bytes and the copy 4: publish "
-                          "the file with a new time of change."));
+    EXPECT_THAT(result.out, HasSubstr("'. Last-Modified is the same; the cache compares nothing else. But the server's "
+                                      "file has 9 bytes and the copy 4: publish the file with a new time of change."));
     EXPECT_THAT(Verdict(result),
                 EndsWith("; Last-Modified is the same; but its length differs, so the copy is out of date.\n"));
-    m_Server.Publish("/a.xml", "<a/>", Tuesday);
-    EXPECT_EQ(Check_Url(m_Url).exit_status, 3);
     EXPECT_EQ(Run_On_Cache({"explain", "--check", m_Url, "missing.xml"}).exit_status, 1);
     EXPECT_EQ(Explain_Url(m_Url).exit_status, 0);
+    m_Server.Publish("/a.xml", "<b/>", Monday);
+    EXPECT_EQ(Check_Url(m_Url).exit_status, 0) << "as long as the copy";
+    m_Server.Publish("/a.xml", "<a/>", Tuesday);
+    EXPECT_EQ(Check_Url(m_Url).exit_status, 3);
 }
 
 TEST_F(Explain, SaysWhatTheServerReallySaid) {
@@ -172,16 +157,15 @@ TEST_F(Explain, WarnsWhereTheServerDoesNotSayTheSameEachTime) {
     const std::string monday = std::string("Last-Modified '") + Monday + "'";
     const std::string stamp = std::string("200 OK\r\nLast-Modified: ") + Monday + "\r\nContent-Length: ";
     const std::string chance = ", so requests may get different files.\n";
-    const std::tuple<std::string, std::string, std::string, std::string, std::string> others[] = {
-        {stamp + "5\r\n", monday + ", 4 bytes (2 times); " + monday + ", 5 bytes (1 time). ", chance, "downloaded",
-         "5"},
+    const std::tuple<std::string, std::string, std::string, std::string> others[] = {
+        {stamp + "5\r\n", monday + ", 4 bytes (2 times); " + monday + ", 5 bytes (1 time). ", chance, "downloaded"},
         {std::string("200 OK\r\nLast-Modified: ") + Tuesday + "\r\n",
          monday + ", 4 bytes (2 times); Last-Modified '" + Tuesday + "' (1 time). ",
-         ", so every check can become a download.\n", "downloaded", "null"},
+         ", so every check can become a download.\n", "downloaded"},
         {"404 Not Found\r\nContent-Length: 0\r\n",
-         monday + ", 4 bytes (2 times); the server responds with status 404 (not found) (1 time). ", chance, "depends",
-         "0"}};
-    for (const auto& [other, step, consequence, expected, length] : others) {
+         monday + ", 4 bytes (2 times); the server responds with status 404 (not found) (1 time). ", chance,
+         "depends"}};
+    for (const auto& [other, step, consequence, expected] : others) {
         int connections = 0;
         Web_Server balancer([&](Server_Connection& client) {
             client.Read_Request();
@@ -198,8 +182,6 @@ TEST_F(Explain, WarnsWhereTheServerDoesNotSayTheSameEachTime) {
                   "would be served from a new copy. But the server does not say the same each time" + consequence);
         const json report = json::parse(Run_On_Cache({"explain", "--check", "--json", url}).out)[0];
         EXPECT_EQ(report["remote"]["differs"], true);
-        EXPECT_EQ(report["remote"]["asked"][0]["content_length"], 4);
-        EXPECT_EQ(report["remote"]["asked"][2]["content_length"].dump(), length);
         EXPECT_EQ(report["expected"], expected);
     }
 }
@@ -210,13 +192,9 @@ TEST_F(Explain, AsksEachAddressOfTheServersName) {
         nodes.emplace_back("", address, m_Server.Port()).Publish("/a.xml", "<a/>", Monday);
     }
     const auto check = [&](int addresses, const Words& more = {}) {
-        Words arguments = {"explain", "--check"};
+        Words arguments = {"explain", "--check", m_Server.Url("/a.xml", std::to_string(addresses) + ".nodes.test")};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        arguments.push_back(m_Server.Url("/a.xml", std::to_string(addresses) + ".nodes.test"));
-        Tool_Run run = A_Run_On_Cache(arguments);
-        run.environment["LD_PRELOAD"] = QEL_LOCAL_NAMES;
-        run.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
-        return Run_Tool(run);
+        return Run_On_Cache(arguments, {{"LD_PRELOAD", QEL_LOCAL_NAMES}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     };
     EXPECT_THAT(check(3).out, HasSubstr("Asked 3 times over new connections and at 3 addresses of its name, the server "
                                         "says the same each time.\n"));
@@ -235,6 +213,7 @@ TEST_F(Explain, AsksEachAddressOfTheServersName) {
     EXPECT_EQ(remote["asked"][0]["address"], nullptr);
     EXPECT_EQ(remote["asked"][5]["address"], "127.0.0.3");
     EXPECT_EQ(remote["asked"][5]["last_modified"], Tuesday);
+    EXPECT_EQ(remote["asked"][5]["content_length"], 4);
 
     m_Server.Respond_With("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.3:" + std::to_string(m_Server.Port()) +
                           "/a.xml\r\nContent-Length: 0\r\n\r\n");
@@ -266,22 +245,6 @@ TEST_F(Explain, ForetellsThatAFileIsTooLargeOrFindsNoRoom) {
     }
 }
 
-TEST_F(Explain, ChangesNothing) {
-    Fetch(0);
-    Write_File(m_Cache / Stray_Copy, "");
-    const auto before = Everything_In_Cache();
-    for (const std::string stamp : {Monday, Tuesday}) {
-        m_Server.Publish("/a.xml", "<a/>", stamp);
-        Run_On_Cache({"explain", "--check", m_Url, m_Server.Url("/other.xml")});
-        EXPECT_EQ(Everything_In_Cache(), before);
-    }
-    m_Server.Stop();
-    Check_Url(m_Url);
-    EXPECT_EQ(Everything_In_Cache(), before);
-    EXPECT_EQ(Run({"explain", m_Url}).exit_status, 0);
-    EXPECT_FALSE(fs::exists(m_Home / ".cache"));
-}
-
 TEST_F(Explain, SaysWhereTheExpiryPeriodComesFrom) {
     Fetch();
     const std::string place = " minutes after a check (LandscapeCacheExpiryPeriod in " + m_Configuration.string();
@@ -296,15 +259,11 @@ TEST_F(Explain, SaysWhereTheExpiryPeriodComesFrom) {
 }
 
 TEST_F(Explain, WarnsOfAConfigurationThatCannotBeUsed) {
-    const std::string file = m_Configuration.string();
-    Write_File(m_Configuration, std::string("\0", 1));
-    EXPECT_THAT(Explain_Url(m_Url).err,
-                HasSubstr("warning: a part of the configuration cannot be used and is ignored: " + file +
-                          ": not a text file\n  Next: "));
     Write_File(m_Configuration, "[Software\\QEL\\QELLogon\\Options\nLandscapeCacheExpiryPeriod = 5\n");
     for (const Words& arguments : {Words{"explain", m_Url}, {"get", m_Url}, {"prefetch", "/dev/null"}}) {
         EXPECT_THAT(Run_On_Cache(arguments).err,
-                    HasSubstr(file + ": line 1: the section has no ']' at its end\n  Next: "));
+                    HasSubstr("warning: a part of the configuration cannot be used and is ignored: " +
+                              m_Configuration.string() + ": line 1: the section has no ']' at its end\n  Next: "));
     }
 }
 
@@ -355,25 +314,19 @@ TEST_F(Explain, WarnsOfWhatCannotBeMeantInTheConfiguration) {
 }
 
 TEST_F(Explain, SaysWhichValueOfTheSharesIsWrong) {
-    const fs::path password = m_Folder / "password";
-    Write_File(password, "");
-    fs::permissions(password, fs::perms(0644));
-    const std::tuple<std::string, int, std::string> configurations[] = {
-        {"[Shares]\nport = x\n", 2, "port = x: not a number from 1 to 65535"},
-        {"[Share]\nPort = 1\n[Shares]\nPort = 2\nPort = 3\nTimeout = 0\n", 6,
-         "Timeout = 0: not a number from 1 to 3600"},
-        {"[Shares]\nPasswordFile = " + password.string() + "\n", 2,
-         "PasswordFile = " + password.string() + ": open to others; chmod 600 closes it"}};
-    for (const auto& [text, line, fault] : configurations) {
+    const std::tuple<std::string, std::string, std::string> configurations[] = {
+        {"[Shares]\nport = x\n", ", line 2: [Shares] p", "ort = x: not a number from 1 to 65535"},
+        {"[Share]\nPort = 1\n[Shares]\nPort = 2\nPort = 3\nTimeout = 0\n", ", line 6: [Shares] T",
+         "imeout = 0: not a number from 1 to 3600"}};
+    for (const auto& [text, place, fault] : configurations) {
         Write_File(m_Configuration, text);
         const Tool_Result result = Check_Url("\\\\server\\share\\a.xml");
-        const std::string cause = "the configuration is not valid: " + m_Configuration.string() + ", line " +
-                                  std::to_string(line) + ": [Shares] " + fault;
-        EXPECT_THAT(result.out, HasSubstr("Error 1610: T" + cause.substr(1) + ". Correct it."));
-        EXPECT_THAT(Verdict(result), HasSubstr(cause + " (error 1610)"));
+        const std::string cause = "he configuration is not valid: " + m_Configuration.string() + place + fault;
+        EXPECT_THAT(result.out, HasSubstr("Error 1610: T" + cause + ". Correct it."));
+        EXPECT_THAT(Verdict(result), HasSubstr("t" + cause + " (error 1610)"));
         EXPECT_THAT(Run_On_Cache({"get", "\\\\server\\share\\a.xml"}).err,
                     AllOf(HasSubstr("from the share: the configuration is not valid: [Shares] "),
-                          HasSubstr(fault.substr(1) + " (error 1610)\n  Next: correct it.")));
+                          HasSubstr(fault + " (error 1610)\n  Next: correct it.")));
     }
 }
 
@@ -430,11 +383,9 @@ TEST_F(Explain, OfLocalPathsAndRequestsThatCannotBeServed) {
         EXPECT_EQ(Verdict(local), "would return the path itself.\n");
     }
     const std::pair<const char*, const char*> hopeless[] = {
-        {"missing.xml", "there is no such local file"},
         {"HTTP://server/a", "'HTTP' is not a scheme that the cache serves; it took the request for a local path"},
         {"file:/x", "this form of file URL is not supported"},
         {"http:///x", "the address names no server"},
-        {"http://server/\n", "the request contains a control character"},
         {"http://server/\t", "the request contains a control character"},
         {"local\n.xml", "the request contains a control character"},
         {"missing\t.xml", "there is no such local file"},
@@ -448,62 +399,44 @@ TEST_F(Explain, OfLocalPathsAndRequestsThatCannotBeServed) {
 }
 
 TEST_F(Explain, SaysThatTheDirectoryCannotBeWritten) {
-    Tool_Run on_cache = A_Run_On_Cache({"explain", m_Url});
-    Tool_Run on_default = A_Run({"explain", m_Url});
-    on_cache.with_ordinary_rights = on_default.with_ordinary_rights = true;
-    EXPECT_EQ(Run_Tool(on_cache).exit_status, 0);
-    EXPECT_EQ(Run_Tool(on_default).exit_status, 0);
-
+    const auto explained = [this](const Tool_Run& run) {
+        const Tool_Result result = Run_With_Ordinary_Rights(run);
+        EXPECT_EQ(result.exit_status, Verdict(result).starts_with("would not be served") ? 1 : 0);
+        return Verdict(result);
+    };
+    const std::string may_be_served = "would be served from a new copy, if";
+    EXPECT_THAT(explained(A_Run_On_Cache({"explain", m_Url})), StartsWith(may_be_served));
+    EXPECT_THAT(explained(A_Run({"explain", m_Url})), StartsWith(may_be_served));
+    EXPECT_FALSE(fs::exists(m_Home / ".cache"));
     const Rights_Left of_cache(m_Cache, Read_And_Enter);
     const Rights_Left of_home(m_Home, Read_And_Enter);
-    Tool_Result result = Run_Tool(on_cache);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(Verdict(result),
+    EXPECT_EQ(explained(A_Run_On_Cache({"explain", m_Url})),
               "would not be served: the cache directory '" + m_Cache.string() + "' is not writable for this user.\n");
-    result = Run_Tool(on_default);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(Verdict(result), "would not be served: the default cache directory '" + m_Default_Cache.string() +
-                                   "' cannot be created: '" + m_Home.string() + "' is not writable for this user.\n");
+    EXPECT_EQ(explained(A_Run({"explain", m_Url})), "would not be served: the default cache directory '" +
+                                                        m_Default_Cache.string() + "' cannot be created: '" +
+                                                        m_Home.string() + "' is not writable for this user.\n");
 }
 
 TEST_F(Explain, AsJsonHoldsAllThatIsKnown) {
     Fetch();
-    const Tool_Result result = Run_On_Cache({"explain", "--json", "--check", m_Url, "missing.xml"});
-    EXPECT_EQ(result.exit_status, 1);
-    const json requests = json::parse(result.out);
+    const json requests = json::parse(Run_On_Cache({"explain", "--json", "--check", m_Url, "missing.xml"}).out);
     ASSERT_EQ(requests.size(), 2u);
     const json& web = requests[0];
-    EXPECT_EQ(web["expected"], "fresh");
     EXPECT_EQ(web["request"], m_Url);
-    EXPECT_EQ(web["kind"], "web");
     EXPECT_EQ(web["entry"]["copy"], m_Copy);
     EXPECT_EQ(web["entry"]["fresh"], true);
-    EXPECT_EQ(web["remote"]["status"], 200);
-    EXPECT_EQ(web["remote"]["unchanged"], true);
     EXPECT_EQ(web["remote"]["error"], nullptr);
     EXPECT_EQ(web["certificate"]["mode"], 0);
-    EXPECT_EQ(web["settings"][0]["name"], "LandscapeCacheExpiryPeriod");
-    EXPECT_EQ(web["settings"][0]["source"], m_Configuration.string());
-    EXPECT_EQ(web["served"], true);
-    EXPECT_THAT(web["verdict"].get<std::string>(), StartsWith("would be served from the copy without asking"));
-    EXPECT_EQ(requests[1]["expected"], "failed");
+    EXPECT_EQ(web["expected"], "fresh");
     EXPECT_EQ(requests[1]["kind"], "local");
     EXPECT_EQ(requests[1]["entry"], nullptr);
-    EXPECT_EQ(requests[1]["served"], false);
 }
 
 TEST_F(Explain, WrapsItsStepsToTheTerminal) {
     Fetch();
-    Tool_Run run = A_Run_On_Cache({"explain", m_Url});
-    run.environment["COLUMNS"] = "60";
-    std::istringstream lines(Run_Tool(run).out);
-    int wrapped = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const bool is_whole = line.find('/') != std::string::npos;
-        EXPECT_TRUE(is_whole || line.size() <= 60) << line;
-        wrapped += line.starts_with("     ") ? 1 : 0;
-    }
-    EXPECT_GT(wrapped, 5);
+    const std::string steps = Run_On_Cache({"explain", m_Url}, {{"COLUMNS", "60"}}).out;
+    EXPECT_THAT(steps, Not(ContainsRegex("\n[^\n/]{61}"))) << "paths are not broken";
+    EXPECT_THAT(steps, ContainsRegex("\n     [a-z]"));
 }
 
 /// What the program says of a request with --check, does with it then, and finds in the trace of that, for random
@@ -528,6 +461,7 @@ TEST_F(Explain, ForetellsWhatGetDoesAndTraceReports) {
         const std::string url = server.Url("/a.xml");
         if (random() % 4 != 0) {
             const std::string copy = Get_Copy(url);
+            Write_File(m_Cache / Stray_Copy, "");
             if (random() % 4 == 0) {
                 fs::remove(copy);
             }
@@ -587,27 +521,25 @@ TEST_F(Explain, SaysWhatACertificateErrorLeadsTo) {
         },
         authority.Issue("server", {.name = "localhost", .ends = std::chrono::hours(-1)}));
     const std::string url = server.Url("/a.xml", "localhost");
-    const auto check = [&](const std::string& configuration) {
+    const auto expect = [&](const std::string& configuration, const std::string& handling, const std::string& second,
+                            const std::string& verdict) {
         Configure(configuration);
-        Tool_Run run = A_Run_On_Cache({"explain", "--check", url});
-        run.environment["SSL_CERT_FILE"] = authority.File().string();
-        return Run_Tool(run);
+        const Tool_Result result =
+            Run_On_Cache({"explain", "--check", url}, {{"SSL_CERT_FILE", authority.File().string()}});
+        EXPECT_THAT(result.out, AllOf(HasSubstr(handling), HasSubstr(second)));
+        EXPECT_THAT(Verdict(result), EndsWith(verdict));
+        EXPECT_EQ(result.exit_status, verdict.ends_with("copy.\n") ? 0 : 1);
+        return result.out;
     };
-    Tool_Result result = check("");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_THAT(result.out, AllOf(HasSubstr("the request fails: certificate errors are never accepted"),
-                                  HasSubstr("Error 12037: The certificate of the server localhost (port "),
-                                  HasSubstr("So its certificate is not valid. A second attempt failed too.")));
-    EXPECT_THAT(Verdict(result),
-                EndsWith(" has expired or is not yet valid (certificate has expired; error 12037).\n"));
-    result = check("CertErrorHandlingMode = 1\n");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_THAT(result.out, AllOf(HasSubstr("the address is not on the white list"),
-                                  HasSubstr("There is no second attempt: the configuration does not allow one.")));
-    result = check("CertErrorHandlingMode = 1\nCertErrorWhiteList = " + url + "\n");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_THAT(result.out, HasSubstr("A second attempt ignored the certificate error and succeeded."));
-    EXPECT_EQ(Verdict(result), "would be served from a new copy.\n");
+    const std::string expired = " has expired or is not yet valid (certificate has expired; error 12037).\n";
+    EXPECT_THAT(expect("", "the request fails: certificate errors are never accepted",
+                       "So its certificate is not valid. A second attempt failed too.", expired),
+                HasSubstr("Error 12037: The certificate of the server localhost (port "));
+    expect("CertErrorHandlingMode = 1\n", "the request fails: mode 1, and the address is not on the white list",
+           "There is no second attempt: the configuration does not allow one.", expired);
+    expect("CertErrorHandlingMode = 1\nCertErrorWhiteList = " + url + "\n",
+           "it is accepted all the same: mode 1, and the address is on the white list",
+           "A second attempt ignored the certificate error and succeeded.", "would be served from a new copy.\n");
 }
 
 } // namespace

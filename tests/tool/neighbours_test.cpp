@@ -53,13 +53,12 @@ protected:
 
     std::vector<Words> Changing() const { return {{"get", local}, {"prefetch", requests}, {"clear"}, {"purge"}}; }
 
-    /// Writes a list with these copies.
-    void List(const Words& copies) {
+    /// Writes a list with these copies, of files with numbers.
+    void List(const Words& copies, const std::string& url = "http://127.0.0.1:1/") {
         std::string text =
             "QEL Logon Landscape Cache Metadata\nversion\n2\nentries\n" + std::to_string(copies.size()) + "\n";
-        for (const std::string& copy : copies) {
-            text +=
-                "monday\n132000000000000000\n" + copy + "\nhttp://127.0.0.1:1/" + std::to_string(text.size()) + "\n";
+        for (std::size_t number = 0; number < copies.size(); ++number) {
+            text += "monday\n132000000000000000\n" + copies[number] + "\n" + url + std::to_string(number) + "\n";
         }
         m_Scratch.Write("cache/qelfilecache_Metadata.txt", text);
     }
@@ -215,12 +214,16 @@ TEST_F(Neighbours, KeepTheirListsAndDirectories) {
 }
 
 TEST_F(Neighbours, ReadNoPasswords) {
-    const std::string url = "http://user:secret@127.0.0.1:1/a";
-    m_Scratch.Write("cache/qelfilecache_Metadata.txt", "QEL Logon Landscape Cache Metadata\nversion\n2\nentries\n1\n"
-                                                       "monday\n132000000000000000\n" +
-                                                           In_Cache("0") + "\n" + url + "\n");
+    const std::string server = "http://user:secret@127.0.0.1:1/";
+    const std::string url = server + "0";
+    List({In_Cache("0")}, server);
     m_Scratch.Write("requests.txt", url + "\n" + url + "b\n");
-    const std::string trace = m_Scratch.Write("trace.trc");
+    Run({"--trace-level", "4", "--trace-dir", m_Scratch.Path().string(), "get", url + "b"});
+    std::string trace;
+    for (const std::string& name : Names_In(m_Scratch.Path())) {
+        trace = name.starts_with("qelfilecache_") ? m_Scratch / name : trace;
+    }
+    ASSERT_THAT(Content_Of(trace), HasSubstr("secret"));
     const std::vector<Words> commands = {{"list"},
                                          {"list", "--json"},
                                          {"get", url + "b"},
@@ -231,16 +234,6 @@ TEST_F(Neighbours, ReadNoPasswords) {
                                          {"trace", trace},
                                          {"trace", "--json", trace},
                                          {url}};
-    Run_Beside_The_Tests(
-        "qelfilecache",
-        {"--cache-dir", cache, "--trace-level", "4", "--trace-dir", m_Scratch.Path().string(), "get", url + "b"},
-        ">\"" + trace + ".out\" 2>&1");
-    for (const auto& file : fs::directory_iterator(m_Scratch.Path())) {
-        if (file.path().filename().string().starts_with("qelfilecache_")) {
-            m_Scratch.Write("trace.trc", Content_Of(file));
-        }
-    }
-    ASSERT_THAT(Content_Of(trace), HasSubstr("secret"));
     for (const Words& command : commands) {
         Run(command);
         std::string shown = results + messages;
