@@ -107,6 +107,11 @@ TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
     EXPECT_THAT(Explain_Url(m_Url).out, HasSubstr("The request goes to the server directly: no proxy is configured."));
     EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "127.0.0.1"}}).out,
                 HasSubstr("to the server directly: no_proxy exempts it."));
+    for (const char* const address : {"http://", "http://:3128", "http://a:1?secret@good.test:1"}) {
+        EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", address}}).out,
+                    AllOf(HasSubstr("The request fails: the variable http_proxy names no valid proxy. Write http://"),
+                          Not(HasSubstr("secret"))));
+    }
 }
 
 TEST_F(Explain, SaysThatTheSameDateHidesOtherContent) {
@@ -135,7 +140,9 @@ TEST_F(Explain, SaysWhatTheServerReallySaid) {
          "through '1.1 near' (Via). But that is a page (HTML) in place of an XML file.",
          "would be served from a new copy, unless the download fails; but that is a page (HTML) in place of an XML "
          "file.\n"},
-        {"204 No Content\r\n", "status 204 (no content: the response holds no file). Check the address",
+        {"204 No Content\r\nContent-Type: text/html\r\n",
+         "status 204 (no content: the response holds no file). Check the address, and what the server has there. It "
+         "does not say when",
          "from a new copy, unless the download fails; but the server responds with status 204 (no content: the "
          "response holds no file).\n"},
         {"206 Partial Content\r\nContent-Length: 0\r\n", "status 206 (a part of the file, not the file). Read the log",
@@ -151,13 +158,22 @@ TEST_F(Explain, SaysWhatTheServerReallySaid) {
     elsewhere.Publish("/login", "", Monday);
     m_Server.Respond_With("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.Url("/login") +
                           "\r\nContent-Length: 0\r\n\r\n");
-    EXPECT_THAT(Check_Url(m_Url).out, HasSubstr("The request was redirected to '" + elsewhere.Url("/login") + "'."));
+    EXPECT_THAT(Check_Url(m_Url).out, HasSubstr("; the request was redirected to '" + elsewhere.Url("/login") + "'."));
     const json remote = json::parse(Run_On_Cache({"explain", "--check", "--json", m_Url}).out)[0]["remote"];
     EXPECT_EQ(remote["final_url"], elsewhere.Url("/login"));
     EXPECT_EQ(remote["content_length"], 0);
+    const std::string missing = elsewhere.Url("/missing");
+    for (const auto& [target, cause] : {std::pair<std::string, std::string>{missing, "404 (not found)"},
+                                        {"ftp://a.test/b", "302 (a redirect that is not followed)"},
+                                        {"file:///b", "302 (a redirect that is not followed)"}}) {
+        m_Server.Respond_With("HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n");
+        const std::string said = "status " + cause + "; the request was redirected to '" + target + "'";
+        EXPECT_THAT(Verdict(Check_Url(m_Url)), HasSubstr(said + ", unless a download"));
+        EXPECT_THAT(Run_On_Cache({"get", m_Url}).err, HasSubstr(said + "\n  Next: "));
+    }
+    m_Server.Respond_With("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.Url("/login") + "\r\n\r\n");
     elsewhere.Stop();
-    EXPECT_THAT(Check_Url(m_Url).out, AllOf(HasSubstr("refused; the request was redirected to '"),
-                                            Not(HasSubstr(". The request was redirected"))));
+    EXPECT_THAT(Check_Url(m_Url).out, HasSubstr("refused; the request was redirected to '"));
     EXPECT_THAT(Verdict(Check_Url(m_Url)),
                 EndsWith("; the request was redirected to '" + elsewhere.Url("/login") + "' (error 12029).\n"));
     EXPECT_THAT(Run_On_Cache({"get", m_Url}).err,
@@ -213,6 +229,9 @@ TEST_F(Explain, AsksEachAddressOfTheServersName) {
     EXPECT_THAT(check(3).out, HasSubstr("Asked 3 times over new connections and at 3 addresses of its name, the server "
                                         "says the same each time.\n"));
     EXPECT_EQ(nodes.back().Requests(), std::vector<std::string>{"HEAD /a.xml"});
+
+    EXPECT_THAT(check(4).out, HasSubstr(" But no response comes from ::1: the server 4.nodes.test (port " +
+                                        std::to_string(m_Server.Port()) + ") cannot be connected to: "));
 
     nodes.back().Publish("/a.xml", "<b/>", Tuesday);
     nodes.front().Stop();
@@ -538,7 +557,7 @@ TEST_F(Explain, SaysWhatACertificateErrorLeadsTo) {
     };
     const std::string expired = " has expired or is not yet valid (certificate has expired; error 12037).\n";
     EXPECT_THAT(expect("", "the request fails: certificate errors are never accepted",
-                       "So its certificate is not valid. A second attempt failed too.", expired),
+                       " Renew it, or correct this machine's date. A second attempt failed too.", expired),
                 HasSubstr("Error 12037: The certificate of the server localhost (port "));
     expect("CertErrorHandlingMode = 1\n", "the request fails: mode 1, and the address is not on the white list",
            "There is no second attempt: the configuration does not allow one.", expired);

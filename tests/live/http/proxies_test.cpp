@@ -77,6 +77,11 @@ TEST_F(Proxy, IsTheOneOfTheScheme) {
     const Environment_Variable no_http("http_proxy", nullptr);
     const Environment_Variable upper_http("HTTP_PROXY", "http://upper.test:1");
     EXPECT_EQ(proxy("http://a.test/"), "http://all.test:1");
+    {
+        const Environment_Variable no_all("all_proxy", nullptr);
+        const Environment_Variable upper_all("ALL_PROXY", "http://upper-all.test:1");
+        EXPECT_EQ(proxy("http://a.test/"), "http://upper-all.test:1");
+    }
     const Environment_Variable empty_https("https_proxy", "");
     EXPECT_EQ(proxy("https://a.test/"), "http://all.test:1");
     const Environment_Variable upper_https("HTTPS_PROXY", "http://upper.test:1");
@@ -146,17 +151,24 @@ TEST_F(Proxy, IsNamedWhenItsCertificateIsNotValid) {
 }
 
 TEST_F(Proxy, OfAVariableThatIsNotValidIsNotBlamed) {
-    const std::pair<const char*, std::uint32_t> values[] = {
-        {"http://a:se cret@good.test:1", 12007}, {"http://a:se#cret@good.test:1", 12007},
-        {"http://a:se/cret@good.test:1", 12007}, {" http://good.test:1", 12007},
-        {"http://good.test:99999", 12007},       {"ftp://good.test:1", 12029}};
+    const std::pair<const char*, std::uint32_t> values[] = {{"http://a:se cret@good.test:1", 12007},
+                                                            {"http://a:se#cret@good.test:1", 12007},
+                                                            {"http://a:se/cret@good.test:1", 12007},
+                                                            {"http://a:se@cret@good.test:1", 12007},
+                                                            {"http://a:1?cret@good.test:1", 12007},
+                                                            {"http://a:1#cret@good.test:1", 12007},
+                                                            {"http://", 12007},
+                                                            {"http://:1", 12007},
+                                                            {" http://good.test:1", 12007},
+                                                            {"http://good.test:99999", 12007},
+                                                            {"ftp://good.test:1", 12029}};
     for (const auto& [value, error] : values) {
         const Environment_Variable proxy("http_proxy", value);
         const auto outcome = Get("http://behind.invalid/file.xml");
         EXPECT_EQ(outcome.Error(), error) << value;
         EXPECT_THAT(outcome.description,
                     AllOf(StartsWith("The variable http_proxy names no valid proxy. Write http://server:port, and in "),
-                          Not(HasSubstr("cret"))))
+                          EndsWith(" '?' as %3F, '@' as %40."), Not(HasSubstr("cret"))))
             << value;
     }
 }
