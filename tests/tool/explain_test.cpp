@@ -110,6 +110,7 @@ TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
     for (const char* const address : {"http://", "http://:3128", "http://a:1?secret@good.test:1"}) {
         EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", address}}).out,
                     AllOf(HasSubstr("The request fails: the variable http_proxy names no valid proxy. Write http://"),
+                          HasSubstr("would not be served: the variable http_proxy names no valid proxy."),
                           Not(HasSubstr("secret"))));
     }
 }
