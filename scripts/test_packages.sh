@@ -92,8 +92,10 @@ failures() {
     local cache=$work/cache-$RANDOM
     mkdir "$cache"
     start_server
-    expect 1 "File: http://127.0.0.1:1/x" "$@" "$cache" http://127.0.0.1:1/x "$url.missing" "$url"
-    [ "$(grep -c '^File: ' "$work/plain")" -eq 1 ] || fail "the text of another failure is shown"
+    expect 1 "The server 127.0.0.1 (port 1) cannot be connected to" "$@" "$cache" http://u:secret@127.0.0.1:1/x "$url.missing" "$url"
+    [ "$(grep -c '^The server ' "$work/plain")" -eq 2 ] || fail "the text of another failure is shown"
+    grep -q 'status 404' "$work/plain" || fail "the status is not named"
+    ! grep -q secret "$work/plain" || fail "a password is shown"
     [ "$(grep -c '^Codes .* HTTP 2,' "$work/plain")" -eq 2 ] || fail "the codes of another request are shown"
     grep -qx "The file is up to date." "$work/plain" || fail "the file after the failures is not served"
 
@@ -113,6 +115,7 @@ failures() {
     expect 2 "There is no cache directory $cache/none." "$@" "$cache/none" "$url"
     echo damaged >"$cache/qelfilecache_Metadata.txt"
     expect 0 "The list of copies in $cache is damaged." "$@" "$cache" "$url"
+    (cd "$work" && expect 0 "Copy: $cache/" "$@" "./${cache##*/}" "$url")
     stop_server
 }
 
