@@ -109,6 +109,11 @@ TEST_F(Explain, NamesTheProxyAndHidesItsLogin) {
     EXPECT_THAT(Explain_Url(m_Url).out, HasSubstr("The request goes to the server directly: no proxy is configured."));
     EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "127.0.0.1"}}).out,
                 HasSubstr("to the server directly: no_proxy exempts it."));
+    EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"HTTP_PROXY", "127.0.0.1:1"}}).out,
+                HasSubstr("no proxy is configured. HTTP_PROXY is set, but ignored; set http_proxy."));
+    EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "http://127.0.0.1"}}).out,
+                HasSubstr("(http_proxy). no_proxy does not exempt the server; it takes names and addresses without "
+                          "http:// and port."));
     for (const char* const address : {"http://", "http://:3128", "http://a:1?secret@good.test:1"}) {
         EXPECT_THAT(Run_On_Cache({"explain", m_Url}, {{"http_proxy", address}}).out,
                     AllOf(HasSubstr("The request fails: the variable http_proxy names no valid proxy. Write http://"),
@@ -144,6 +149,11 @@ TEST_F(Explain, SaysWhatTheServerReallySaid) {
          "through '1.1 near' (Via). But that is a page (HTML) in place of an XML file.",
          "would be served from a new copy, unless the download fails; but that is a page (HTML) in place of an XML "
          "file.\n"},
+        {"200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 9\r\n",
+         " But the file comes compressed (Content-Encoding 'gzip'), and so would the copy be: let the server send it "
+         "uncompressed.",
+         "unless the download fails; but the file comes compressed (Content-Encoding 'gzip'), and so would the copy "
+         "be: let the server send it uncompressed.\n"},
         {"204 No Content\r\nContent-Type: text/html\r\n",
          "status 204 (no content: the response holds no file). Check the address, and what the server has "
          "there.\n",
